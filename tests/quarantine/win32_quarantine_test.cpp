@@ -458,10 +458,30 @@ TEST(QuarantineWin32Folders, WhatWasThereFirstIsSetAside)
             EXPECT_TRUE(removal.Deleted) << what;
             EXPECT_EQ(removal.Copy, TCopyOutcome::Kept) << what;
             EXPECT_EQ(quarantine.Entries().size(), 1u) << what;
-            if (fs::exists(elsewhere)) EXPECT_TRUE(fs::is_empty(elsewhere)) << what;
+            if (fs::exists(elsewhere)) {
+                EXPECT_TRUE(fs::is_empty(elsewhere)) << what;
+            }
         }
     }
     DeleteTestSecretKey();
+}
+
+// Whether the test's secret key has the security the program gives it;
+// nothing when it cannot be opened or read.
+std::optional<bool> TestSecretKeyIsTrusted()
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestSecretKey, 0, READ_CONTROL | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const TRegistryKey key(opened);
+    BYTE descriptor[4096];
+    DWORD size = sizeof descriptor;
+    if (RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    TProtectedSecurity security(KEY_ALL_ACCESS);
+    return IsTrusted(FactsOfDescriptor(descriptor, true, false),
+                     FactsOfAKeyMadeHere(std::wstring(kTestSecretKey) + L"-probe", security));
 }
 
 // A folder that is exactly as the program makes it is kept with its entries,
@@ -490,16 +510,7 @@ TEST(QuarantineWin32Folders, TheProgramsOwnFolderAndSecretAreKept)
     EXPECT_EQ(StoredSecret(), secret);
 
     // The key holds its secret for the Administrators and SYSTEM alone.
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestSecretKey, 0, READ_CONTROL | KEY_WOW64_64KEY, &opened), ERROR_SUCCESS);
-    const TRegistryKey key(opened);
-    BYTE descriptor[4096];
-    DWORD size = sizeof descriptor;
-    ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor, &size),
-              ERROR_SUCCESS);
-    TProtectedSecurity security(KEY_ALL_ACCESS);
-    EXPECT_TRUE(IsTrusted(FactsOfDescriptor(descriptor, true, false),
-                          FactsOfAKeyMadeHere(std::wstring(kTestSecretKey) + L"-probe", security)));
+    EXPECT_EQ(TestSecretKeyIsTrusted(), true);
     DeleteTestSecretKey();
 }
 
@@ -518,21 +529,12 @@ TEST(QuarantineWin32Folders, ASecretKeyNotMadeByTheProgramIsNotTrusted)
         const TRegistryKey key(opened);
         ASSERT_EQ(RegSetValueExW(key.Get(), L"CleQuarantaine", 0, REG_BINARY, known.data(), sizeof known), ERROR_SUCCESS);
     }
-    {
-        HKEY opened = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestSecretKey, 0, READ_CONTROL | KEY_WOW64_64KEY, &opened), ERROR_SUCCESS);
-        const TRegistryKey key(opened);
-        BYTE descriptor[4096];
-        DWORD size = sizeof descriptor;
-        ASSERT_EQ(RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor, &size),
-                  ERROR_SUCCESS);
-        TProtectedSecurity security(KEY_ALL_ACCESS);
-        if (IsTrusted(FactsOfDescriptor(descriptor, true, false),
-                      FactsOfAKeyMadeHere(std::wstring(kTestSecretKey) + L"-probe", security))) {
-            std::cout << "not tried here (the system keeps no key security, it shows as the program's)\n";
-            DeleteTestSecretKey();
-            return;
-        }
+    const std::optional<bool> trusted = TestSecretKeyIsTrusted();
+    ASSERT_TRUE(trusted.has_value());
+    if (*trusted) {
+        std::cout << "not tried here (the system keeps no key security, it shows as the program's)\n";
+        DeleteTestSecretKey();
+        return;
     }
     const TTempDir scratch;
     const std::string base = scratch.Path("ProgramData");
@@ -618,7 +620,9 @@ TEST_F(QuarantineWin32Test, ASystemFileGoesBackToTheSystemFolder)
     const TRestoreResult result = quarantine_.Restore(removal.QuarantineId);
     EXPECT_TRUE(result.Restored) << result.Text;
     EXPECT_EQ(Content(seen), "MZ system");
-    if (wow64) EXPECT_EQ(Exists(redirected), redirectedBefore);
+    if (wow64) {
+        EXPECT_EQ(Exists(redirected), redirectedBefore);
+    }
     DeleteFileA(seen.c_str());
 }
 

@@ -57,6 +57,18 @@ std::optional<std::string> KeyPathOf(const TArgs& args, std::size_t from)
     return std::nullopt;
 }
 
+// The signing key that args name from their place from on (see KeyPathOf);
+// nothing, said on stderr, when none is named or it cannot be read.
+std::optional<TRsaPrivateKey> NamedKey(const TArgs& args, std::size_t from)
+{
+    const std::optional<std::string> keyPath = KeyPathOf(args, from);
+    if (!keyPath) {
+        PrintError("no key: give --cle KEYFILE or set PURVANE_SIGNING_KEY");
+        return std::nullopt;
+    }
+    return ReadKey(*keyPath);
+}
+
 bool WriteNew(const std::string& path, const std::string& text, mode_t mode)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -161,12 +173,7 @@ int Sign(const TArgs& args)
         std::fputs("usage: sigtool sign DIR [--cle KEYFILE]\n", stderr);
         return 2;
     }
-    const std::optional<std::string> keyPath = KeyPathOf(args, 1);
-    if (!keyPath) {
-        PrintError("no key: give --cle KEYFILE or set PURVANE_SIGNING_KEY");
-        return 2;
-    }
-    const std::optional<TRsaPrivateKey> key = ReadKey(*keyPath);
+    const std::optional<TRsaPrivateKey> key = NamedKey(args, 1);
     if (!key) return 2;
     const fs::path dir = args[0];
     std::vector<TManifestEntry> entries;
@@ -192,12 +199,7 @@ int Verify(const TArgs& args)
         std::fputs("usage: sigtool verify DIR [--cle KEYFILE]\n", stderr);
         return 2;
     }
-    const std::optional<std::string> keyPath = KeyPathOf(args, 1);
-    if (!keyPath) {
-        PrintError("no key: give --cle KEYFILE or set PURVANE_SIGNING_KEY");
-        return 2;
-    }
-    const std::optional<TRsaPrivateKey> key = ReadKey(*keyPath);
+    const std::optional<TRsaPrivateKey> key = NamedKey(args, 1);
     if (!key) return 2;
     const fs::path dir = args[0];
     std::error_code ec;
