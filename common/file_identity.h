@@ -52,8 +52,14 @@ std::optional<TFileStamp> StampAt(const std::string& path);
 
 // The identity of what path names now, links followed, read without asking
 // for access to its data, so no sharing mode held by others stands in the
-// way; nothing for a missing path.
+// way; nothing for a missing path. A folder opens too.
 std::optional<TFileIdentity> IdentityAt(const std::string& path);
+
+// The same for exactPath, a full path as the system spells it
+// (TObjectPath::Exact), opened through ExtendedLengthPath: no length limit,
+// no name rewritten.
+std::optional<TFileIdentity> IdentityAt(const std::wstring& exactPath);
+std::optional<TFileStamp> StampAt(const std::wstring& exactPath);
 
 // The attributes (FILE_ATTRIBUTE_*) of the file or folder open as handle;
 // nothing when the system does not give them.

@@ -2,6 +2,7 @@
 
 #include "common/handle.h"
 #include "common/module_export.h"
+#include "common/object_path.h"
 
 std::optional<TFileIdentity> IdentityOf(void* handle)
 {
@@ -26,22 +27,22 @@ TFileHandle OpenForAttributes(const std::string& path)
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+TFileHandle OpenForAttributes(const std::wstring& exactPath)
+{
+    if (exactPath.find(L'\0') != std::wstring::npos) return TFileHandle();  // cut there, it would name another file
+    return TFileHandle(CreateFileW(ExtendedLengthPath(exactPath).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 // NtQueryInformationFile's class for the file's index on its volume, which
 // no documented Win32 call gives without the volume's serial number too.
 constexpr ULONG kFileInternalInformation = 6;
-struct TStatusBlock {
-    union {
-        LONG Status;
-        void* Pointer;
-    };
-    ULONG_PTR Information;
-};
-using TNtQueryInformationFile = LONG(WINAPI*)(HANDLE, TStatusBlock*, void*, ULONG, ULONG);
 
 std::optional<std::uint64_t> FileIndexOf(HANDLE handle)
 {
     static const auto query = NtdllExport<TNtQueryInformationFile>("NtQueryInformationFile");
-    TStatusBlock status{};
+    TIoStatusBlock status{};
     LARGE_INTEGER index{};
     if (!query || query(handle, &status, &index, sizeof index, kFileInternalInformation) < 0) return std::nullopt;
     return static_cast<std::uint64_t>(index.QuadPart);
@@ -61,19 +62,30 @@ std::optional<TFileStamp> StampOf(void* handle)
                       static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart)};
 }
 
-std::optional<TFileStamp> StampAt(const std::string& path)
+namespace {
+
+template <typename TPath>
+std::optional<TFileStamp> StampOfPath(const TPath& path)
 {
     const TFileHandle handle = OpenForAttributes(path);
     if (!handle) return std::nullopt;
     return StampOf(handle.Get());
 }
 
-std::optional<TFileIdentity> IdentityAt(const std::string& path)
+template <typename TPath>
+std::optional<TFileIdentity> IdentityOfPath(const TPath& path)
 {
     const TFileHandle handle = OpenForAttributes(path);
     if (!handle) return std::nullopt;
     return IdentityOf(handle.Get());
 }
+
+} // namespace
+
+std::optional<TFileStamp> StampAt(const std::string& path) { return StampOfPath(path); }
+std::optional<TFileStamp> StampAt(const std::wstring& exactPath) { return StampOfPath(exactPath); }
+std::optional<TFileIdentity> IdentityAt(const std::string& path) { return IdentityOfPath(path); }
+std::optional<TFileIdentity> IdentityAt(const std::wstring& exactPath) { return IdentityOfPath(exactPath); }
 
 std::optional<std::uint32_t> AttributesOf(void* handle)
 {

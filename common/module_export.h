@@ -23,3 +23,14 @@ TFunction NtdllExport(const char* name)
 {
     return ModuleExport<TFunction>(GetModuleHandleA("NTDLL.DLL"), name);
 }
+
+// NtQueryInformationFile, for the classes of information about a file that
+// no documented Win32 call gives.
+struct TIoStatusBlock {
+    union {
+        LONG Status;
+        void* Pointer;
+    };
+    ULONG_PTR Information;
+};
+using TNtQueryInformationFile = LONG(WINAPI*)(HANDLE, TIoStatusBlock*, void*, ULONG, ULONG);

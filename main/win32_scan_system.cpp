@@ -112,18 +112,13 @@ std::optional<TFileStamp> TWin32ScanSystem::StampAt(const std::string& path) { r
 TRemoval TWin32ScanSystem::DeleteInfectedFile(const std::string& path, const TFileIdentity& checked,
                                               const std::string& malwareName)
 {
-    TKeptCopy copy;
-    TBeforeDeletion keepCopy;
-    if (quarantine_) keepCopy = [&](void* file) { copy = quarantine_->Keep(file, path, malwareName); };
-    TRemoval removal;
-    removal.Deleted = ::DeleteInfectedFile(path, checked, keepCopy);
-    if (removal.Deleted) {
-        removal.Copy = copy.Outcome;
-        removal.QuarantineId = std::move(copy.Id);
-    } else if (copy.Outcome == TCopyOutcome::Kept) {
-        quarantine_->Remove(copy.Id);
+    std::optional<TQuarantineKeeper> keeper;
+    if (quarantine_) {
+        quarantine_->Prepare();  // once, and before the file is held
+        keeper.emplace(*quarantine_, malwareName);
     }
-    return removal;
+    TRemovalResult result = RemoveInfectedFile(WideFromAnsi(path), checked, keeper ? &*keeper : nullptr);
+    return {result.Deleted, result.Copy.Outcome, std::move(result.Copy.Id)};
 }
 
 char TWin32ScanSystem::GetSystemDrive()

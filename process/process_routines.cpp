@@ -140,3 +140,10 @@ unsigned CloseAndTerminateProcess(std::uint32_t pid, std::uint64_t createTime, s
 {
     return EndProcess(pid, createTime, timeout);
 }
+
+bool EnableFileAccessPrivileges()
+{
+    const bool backup = EnablePrivilege("SeBackupPrivilege");
+    const bool restore = EnablePrivilege("SeRestorePrivilege");
+    return backup && restore;
+}

@@ -59,3 +59,9 @@ unsigned CloseAndTerminateProcess(std::uint32_t pid, std::int32_t timeout);
 // has the id now was created at another time, or its time cannot be read,
 // the result is 0 and no window is touched.
 unsigned CloseAndTerminateProcess(std::uint32_t pid, std::uint64_t createTime, std::int32_t timeout);
+
+// Enables the backup and restore privileges for the rest of the program's
+// run, where its account holds them (an administrator's elevated token): a
+// file opened with backup semantics can then be read and deleted whatever
+// its DACL says. True when both were enabled.
+bool EnableFileAccessPrivileges();

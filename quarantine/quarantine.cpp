@@ -141,13 +141,37 @@ TKeptCopy TQuarantine::Keep(TQuarantineRecord record, const std::function<bool(s
         return {TCopyOutcome::Failed, {}};
     }
     const std::optional<TQuarantineSecret> secret = store_.Secret();
-    if (!secret || !readContent(content)) return {TCopyOutcome::Failed, {}};
+    if (!secret) return {TCopyOutcome::Failed, {}};
+    std::vector<TStoredEntry>& known = Known();  // listed before the new entry is there
+    if (!readContent(content)) return {TCopyOutcome::Failed, {}};
     record.Digest = MD5Digest(content.data(), content.size());
     const std::vector<std::uint8_t> head = EncodeEntry(record, random_(), *secret, content);
     std::string id = WriteEntry(head, content);
     if (id.empty()) return {TCopyOutcome::Failed, {}};
+    // Younger than every entry known, whatever the record's date says.
+    std::uint64_t written = record.Date;
+    for (const TStoredEntry& e : known) written = std::max(written, e.WriteTime + 1);
+    known.push_back({id, head.size() + content.size(), written});
     DropOldest(id);
     return {TCopyOutcome::Kept, std::move(id)};
+}
+
+void TQuarantine::Prepare()
+{
+    store_.Secret();
+    Known();
+}
+
+std::vector<TStoredEntry>& TQuarantine::Known()
+{
+    if (!known_) known_ = store_.List();
+    return *known_;
+}
+
+void TQuarantine::Forget(const std::string& id)
+{
+    if (!known_) return;
+    std::erase_if(*known_, [&id](const TStoredEntry& e) { return e.Id == id; });
 }
 
 std::string TQuarantine::WriteEntry(std::span<const std::uint8_t> head, std::span<const std::uint8_t> content)
@@ -165,7 +189,8 @@ std::string TQuarantine::WriteEntry(std::span<const std::uint8_t> head, std::spa
 
 void TQuarantine::DropOldest(const std::string& kept)
 {
-    for (const std::string& id : EntriesToDrop(store_.List(), kept)) store_.Remove(id);
+    for (const std::string& id : EntriesToDrop(Known(), kept))
+        if (store_.Remove(id)) Forget(id);
 }
 
 TQuarantineList TQuarantine::List()
@@ -203,7 +228,12 @@ TLoadedEntry TQuarantine::Load(const std::string& id)
     return {TLoadStatus::Loaded, std::move(*decoded)};
 }
 
-bool TQuarantine::Remove(const std::string& id) { return IsQuarantineId(id) && store_.Remove(id); }
+bool TQuarantine::Remove(const std::string& id)
+{
+    if (!IsQuarantineId(id) || !store_.Remove(id)) return false;
+    Forget(id);
+    return true;
+}
 
 std::optional<std::vector<std::string>> FoldersOfRestorablePath(std::string_view path)
 {

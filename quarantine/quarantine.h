@@ -6,6 +6,7 @@
 // pass it is neither listed nor loaded.
 //
 //   TQuarantine quarantine(store, random);
+//   quarantine.Prepare();                                   // before the run's first deletion
 //   TKeptCopy kept = quarantine.Keep(record, readContent);  // before the deletion
 //   for (const TQuarantineEntry& e : quarantine.List().Entries) ...
 //   TLoadedEntry loaded = quarantine.Load(id);  // to put the file back
@@ -52,7 +53,8 @@ class TQuarantineStore {
 public:
     enum class TCreateResult { Written, IdTaken, Failed };
     virtual ~TQuarantineStore() = default;
-    // Every entry; none when they cannot be listed.
+    // Every entry; none when they cannot be listed. The quarantine lists
+    // its store once for its keeping; List() below lists it each time.
     virtual std::vector<TStoredEntry> List() = 0;
     // Writes head then content as the new entry id, never over another one.
     virtual TCreateResult Create(const std::string& id, std::span<const std::uint8_t> head,
@@ -98,11 +100,18 @@ public:
     {
     }
 
+    // Has the store make its secret ready, and lists its entries once:
+    // from then on the entries kept and removed through this quarantine are
+    // counted in memory. Keep does it itself the first time when this was
+    // not called.
+    void Prepare();
     // Keeps a copy of the file that record describes (path, name, size, date,
     // attributes; the digest is computed here). readContent fills the span
     // it is given, record.Size bytes, with the file's bytes; it is not called
     // for a file above MAX_QUARANTINED_FILE_SIZE. Then drops the oldest
-    // entries above MAX_QUARANTINE_SIZE.
+    // entries above MAX_QUARANTINE_SIZE, as far as this quarantine knows
+    // them (what the store held at the first listing, and what it kept and
+    // removed since).
     TKeptCopy Keep(TQuarantineRecord record, const std::function<bool(std::span<std::uint8_t>)>& readContent);
     // Every entry that passes its MAC, oldest first, and how many did not;
     // each entry is read whole.
@@ -113,10 +122,14 @@ public:
 
 private:
     std::string WriteEntry(std::span<const std::uint8_t> head, std::span<const std::uint8_t> content);
+    // The entries as listed once, then kept up to date.
+    std::vector<TStoredEntry>& Known();
+    void Forget(const std::string& id);
     void DropOldest(const std::string& kept);
 
     TQuarantineStore& store_;
     std::function<std::uint64_t()> random_;
+    std::optional<std::vector<TStoredEntry>> known_;
 };
 
 // The folders that a restore to path goes through, below its drive's root,

@@ -29,20 +29,12 @@ std::uint64_t RandomNumber()
     return static_cast<std::uint64_t>(counter.QuadPart);
 }
 
-// The full path of the file open as file, in UTF-8, its long names whatever
-// the code page spells (a short name the walk went by is not what a restore
-// should make); nothing when the system does not give it as a drive path.
-std::optional<std::string> FullPathOf(HANDLE file)
+// The full path of file in UTF-8, its long names whatever the code page
+// spells (a short name the walk went by is not what a restore should make);
+// the path it was opened by when the system does not give one.
+std::string OriginalPathOf(const TRemovalTarget& file)
 {
-    std::wstring path(MAX_PATH + 8, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= path.size()) return std::nullopt;
-    path.resize(length);
-    const std::wstring_view prefix = L"\\\\?\\";
-    if (path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
-    if (path.size() < 3 || path[1] != L':') return std::nullopt;  // UNC and volume paths are not restorable
-    return Utf8FromWide(path);
+    return Utf8FromWide(file.FinalPath().value_or(file.ExactPath()));
 }
 
 std::uint64_t Now()
@@ -98,18 +90,16 @@ TWin32Quarantine::TWin32Quarantine(std::wstring base, std::wstring secretKey)
 {
 }
 
-TKeptCopy TWin32Quarantine::Keep(void* file, const std::string& path, const std::string& malwareName)
+TKeptCopy TWin32Quarantine::Keep(const TRemovalTarget& file, const std::string& malwareName)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) return {TCopyOutcome::Failed, {}};
     TQuarantineRecord record;
-    record.OriginalPath = FullPathOf(file).value_or(Utf8FromWide(WideFromAnsi(path)));
+    record.OriginalPath = OriginalPathOf(file);
     record.MalwareName = malwareName;
-    record.Size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    record.Size = file.Identity().Size;
     record.Date = Now();
-    record.Attributes = info.dwFileAttributes;
-    return quarantine_.Keep(std::move(record), [file](std::span<std::uint8_t> content) {
-        return ReadExactly(file, content.data(), content.size());
+    record.Attributes = file.Attributes();
+    return quarantine_.Keep(std::move(record), [&file](std::span<std::uint8_t> content) {
+        return file.ReadFromStart(content);
     });
 }
 

@@ -2,14 +2,18 @@
 // own handle, the list of entries, and the restore of one.
 //
 //   TWin32Quarantine quarantine;                      // %ProgramData%\Purvane\Quarantaine
-//   TWin32ScanSystem system(&quarantine);             // keeps a copy before each deletion
+//   quarantine.Prepare();                             // before the first deletion
+//   TQuarantineKeeper keeper(quarantine, "Worm.X");   // one removal's copy
+//   RemoveInfectedFile(path, checked, &keeper);
 //   report += QuarantineListText(quarantine.List());          // /quarantaine
 //   const TRestoreResult r = quarantine.Restore(id);          // /restaurer:ID
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "process/file_removal.h"
 #include "quarantine/quarantine.h"
 #include "quarantine/win32_quarantine_store.h"
 
@@ -27,10 +31,15 @@ public:
     // In base\Purvane\Quarantaine.
     explicit TWin32Quarantine(std::wstring base, std::wstring secretKey = QUARANTINE_SECRET_KEY);
 
-    // Keeps a copy of the file open as file, the deletion's handle once it
-    // was found to be the checked file; path and malwareName go in its
+    // Makes the folders and the secret ready (protected, checked, set aside
+    // and made anew when they are not the program's) and reads what the
+    // folder holds, so that no Keep of the run has this to do while it holds
+    // an infected file. Keep does it itself when this was not called.
+    void Prepare() { quarantine_.Prepare(); }
+    // Keeps a copy of file, read through the deletion's handle once it was
+    // found to be the checked file; its path and malwareName go in its
     // record. Failed when the handle cannot read (it lacks read access).
-    TKeptCopy Keep(void* file, const std::string& path, const std::string& malwareName);
+    TKeptCopy Keep(const TRemovalTarget& file, const std::string& malwareName);
     // Every entry that passes its MAC, oldest first, and how many did not.
     TQuarantineList List() { return quarantine_.List(); }
     std::vector<TQuarantineEntry> Entries() { return quarantine_.Entries(); }
@@ -50,4 +59,20 @@ public:
 private:
     TWin32QuarantineStore store_;
     TQuarantine quarantine_;
+};
+
+// The quarantine's part in one removal: the copy kept under malwareName,
+// and removed again when the file then was not deleted.
+class TQuarantineKeeper final : public TCopyKeeper {
+public:
+    TQuarantineKeeper(TWin32Quarantine& quarantine, std::string malwareName)
+        : quarantine_(quarantine), malwareName_(std::move(malwareName))
+    {
+    }
+    TKeptCopy Keep(const TRemovalTarget& file) override { return quarantine_.Keep(file, malwareName_); }
+    void Drop(const TKeptCopy& copy) override { quarantine_.Remove(copy.Id); }
+
+private:
+    TWin32Quarantine& quarantine_;
+    std::string malwareName_;
 };

@@ -307,16 +307,31 @@ TEST_F(QuarantineWin32Test, WhatTheDeletionKeeps)
         EXPECT_EQ(removal.Copy, TCopyOutcome::None);
     }
 
-    // Held without read sharing: it cannot be read for a copy, and it is
-    // deleted all the same.
+    // Held by a writer: it could put the file back, so it is not deleted,
+    // and no copy stays.
+    const std::string written = Plant("written.exe", "MZ written");
+    {
+        const TFileHandle holder(CreateFileA(written.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+        removal = Delete(written);
+        EXPECT_FALSE(removal.Deleted);
+        EXPECT_EQ(removal.Copy, TCopyOutcome::None);
+    }
+    EXPECT_TRUE(Exists(written));
+
+    // Held for running, without read sharing: it cannot be read for a copy,
+    // and it is deleted all the same.
     const std::string unreadable = Plant("unreadable.exe", "MZ unreadable");
     {
-        const TFileHandle holder(CreateFileA(unreadable.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, 0, nullptr));
+        const TFileHandle holder(CreateFileA(unreadable.c_str(), FILE_EXECUTE, FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
         removal = Delete(unreadable);
-        EXPECT_TRUE(removal.Deleted);
         EXPECT_EQ(removal.Copy, TCopyOutcome::Failed);
     }
+    // Wine keeps the deletion pending behind the holder, unseen: the file goes
+    // when it lets go.
+    EXPECT_TRUE(removal.Deleted || RunningUnderWine());
     EXPECT_FALSE(Exists(unreadable));
     EXPECT_TRUE(quarantine_.Entries().empty());
 }
