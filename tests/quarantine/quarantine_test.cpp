@@ -32,8 +32,12 @@ public:
     // An entry that takes size bytes, written at time.
     void AddPlaceholder(const std::string& id, std::uint64_t size, std::uint64_t time) { entries[id] = {{}, size, time}; }
 
+    std::size_t listings = 0;
+    std::size_t secretReads = 0;
+
     std::vector<TStoredEntry> List() override
     {
+        ++listings;
         std::vector<TStoredEntry> listed;
         for (const auto& [id, e] : entries) listed.push_back({id, e.Size, e.WriteTime});
         return listed;
@@ -62,7 +66,11 @@ public:
         removed.push_back(id);
         return entries.erase(id) == 1;
     }
-    std::optional<TQuarantineSecret> Secret() override { return secret; }
+    std::optional<TQuarantineSecret> Secret() override
+    {
+        ++secretReads;
+        return secret;
+    }
 };
 
 // Random numbers from a list, then counting on from its last.
@@ -208,6 +216,45 @@ TEST_F(QuarantineTest, KeepingDropsTheOldestEntriesAbove512MiB)
     // 510 MiB and the new entry: the oldest goes, and only it.
     EXPECT_EQ(store_.removed, (std::vector<std::string>{"T1"}));
     EXPECT_TRUE(store_.entries.count(kept.Id));
+}
+
+// A run keeps many copies: the store is listed once, at the first, and the
+// retention works on what the quarantine counted since, its own copies and
+// removals included, each copy younger than every entry it found (whatever
+// the dates the entries were written with).
+TEST_F(QuarantineTest, ManyKeepsListTheStoreOnce)
+{
+    constexpr std::uint64_t kLater = 200000000000000000u;  // after the records' date
+    store_.AddPlaceholder("T1", 250 * kMiB, kLater);
+    store_.AddPlaceholder("T2", 250 * kMiB, kLater + 1);
+    std::vector<std::string> kept;
+    for (int i = 0; i < 20; ++i) {
+        const TKeptCopy copy = quarantine_.Keep(FileRecord(kMiB), ReadPattern);
+        ASSERT_EQ(copy.Outcome, TCopyOutcome::Kept) << i;
+        kept.push_back(copy.Id);
+    }
+    EXPECT_EQ(store_.listings, 1u);
+    // 500 MiB found and 20 copies of a little more than 1 MiB: above 512 MiB
+    // the oldest found goes, and only it.
+    EXPECT_EQ(store_.removed, (std::vector<std::string>{"T1"}));
+    for (const std::string& id : kept) EXPECT_TRUE(store_.entries.count(id)) << id;
+
+    // A copy removed (its file then not deleted) no longer counts.
+    ASSERT_TRUE(quarantine_.Remove(kept.back()));
+    EXPECT_EQ(quarantine_.Keep(FileRecord(5), ReadPattern).Outcome, TCopyOutcome::Kept);
+    EXPECT_EQ(store_.listings, 1u);
+    EXPECT_EQ(store_.removed.size(), 2u);
+}
+
+TEST_F(QuarantineTest, PrepareReadsTheSecretAndListsOnceBeforeAnyKeep)
+{
+    quarantine_.Prepare();
+    EXPECT_EQ(store_.listings, 1u);
+    EXPECT_EQ(store_.secretReads, 1u);
+    store_.AddPlaceholder("0000000000009999", 600 * kMiB, 1);  // written by someone else meanwhile: unknown
+    EXPECT_EQ(quarantine_.Keep(FileRecord(5), ReadPattern).Outcome, TCopyOutcome::Kept);
+    EXPECT_EQ(store_.listings, 1u);
+    EXPECT_TRUE(store_.removed.empty());
 }
 
 // An entry that does not pass its MAC (damaged, forged, of the old format,
