@@ -41,6 +41,16 @@ TFileHandle TakeSnapshot(DWORD flags, DWORD pid)
     return snapshot;
 }
 
+// pid opened for GetMappedFileNameW: with PROCESS_QUERY_INFORMATION, which
+// Windows before 8 and Wine require, else with the limited right that
+// later Windows accept.
+TKernelHandle OpenForMappedNames(DWORD pid)
+{
+    TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process) process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process;
+}
+
 // What the system tells of a process: the kernel's image path, the native
 // query, Toolhelp's module list and the memory manager's mapped names.
 class TWin32ProcessSource final : public TProcessSource {
@@ -72,7 +82,7 @@ public:
     {
         std::vector<TModuleInfo> modules;
         const TFileHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
-        const TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        const TKernelHandle process = OpenForMappedNames(pid);
         if (!snapshot) return modules;
         MODULEENTRY32W entry;
         entry.dwSize = sizeof(entry);
