@@ -53,9 +53,11 @@ struct TModuleInfo {
     std::string ModulePath;     // ExactPath as shown (SpellablePath); empty when it has no spelling
     std::uint32_t ImageSize = 0;
     std::uint64_t BaseAddress = 0;
-    std::wstring ExactPath;     // the mapped file, drive-letter form, no prefix; empty when refused
+    // The members below have initializers, so that the four above alone may
+    // still be given in braces.
+    std::wstring ExactPath = {};  // the mapped file, drive-letter form, no prefix; empty when refused
     TPathRefusal Refusal = TPathRefusal::NoPath;
-    std::wstring RefusedPath;   // the system's text of a refused path, to be shown only
+    std::wstring RefusedPath = {};  // the system's text of a refused path, to be shown only
 };
 
 // One process at the moment of the refresh.
@@ -65,9 +67,9 @@ struct TProcessInfo {
     std::string ImagePath;      // ExactImagePath as shown (SpellablePath); empty when it has no spelling
     std::uint64_t CreateTime = 0;  // 100 ns units since 1601; 0 when the process could not be queried
     std::vector<TModuleInfo> Modules;  // in the order the system lists them
-    std::wstring ExactImagePath;       // drive-letter form, no prefix; empty when refused
+    std::wstring ExactImagePath = {};  // drive-letter form, no prefix; empty when refused
     TPathRefusal ImageRefusal = TPathRefusal::NoPath;
-    std::wstring RefusedImagePath;     // the system's text of a refused path, to be shown only
+    std::wstring RefusedImagePath = {};  // the system's text of a refused path, to be shown only
 };
 
 class TProcessSnapshot {
