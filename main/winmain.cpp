@@ -30,6 +30,26 @@ std::string AnsiCommandLine()
     return ansi;
 }
 
+// path in full, taken relative to the current folder now; as it is when
+// empty or when the system gives no full form that fits.
+std::string FullPathOf(const std::string& path)
+{
+    if (path.empty()) return path;
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+// The system folder becomes the current one: a name that a call takes
+// relative to the current folder must not reach a file planted where the
+// administrator started the program (a winlogon.exe in Downloads).
+void LeaveStartFolder()
+{
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(system);
+}
+
 int RunWindow(const TPlatformServices& services, const TScanEngine& engine, TScanSystem& system,
               TRunJournal& journal, const TFileAdmission& admit)
 {
@@ -108,6 +128,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     RestrictLibrarySearch();
     const TCommandLine commandLine = ParseCommandLine(AnsiCommandLine());
     if (commandLine.Refused) return EXIT_UNKNOWN_SWITCH;
+    // A report path given relative keeps meaning the folder it was given in.
+    const std::string reportPath = FullPathOf(commandLine.ReportPath);
+    LeaveStartFolder();
     // Without a window the system must not put up boxes either (a missing
     // library, a drive without its disk).
     if (commandLine.Mode != TProgramMode::Window)
@@ -123,7 +146,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     TReportJournal journal(
         {PROGRAM_CAPTION, CurrentWindowsFacts(system.MissesModulesOf64BitProcesses()), programDir, commandLine.Mode},
         SystemReportClock(), files,
-        {commandLine.ReportPath, {programDir}, [&reportsFolder] { return reportsFolder.Path(); }});
+        {reportPath, {programDir}, [&reportsFolder] { return reportsFolder.Path(); }});
     // Before anything of the folder is loaded.
     if (!CheckProgramFolder(programDir, commandLine.Mode, journal)) return EXIT_RUN_IMPOSSIBLE;
     // The program's files, held open for the whole run from here on and

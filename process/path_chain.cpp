@@ -75,20 +75,26 @@ std::string ExpandEnvVars(std::string path, bool withRootForm, const std::vector
     return path;
 }
 
+bool IsFullDrivePath(std::string_view path)
+{
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+}
+
 std::string SearchDirList(const std::string& name, std::string_view list, const TPathSystem& system)
 {
-    std::string candidate = name;
     std::size_t at = 0;
-    while (!system.IsExistingFile(candidate)) {
+    for (;;) {
         while (at < list.size() && list[at] == ';') ++at;
         if (at >= list.size()) return "";
         const std::size_t start = at;
         while (at < list.size() && list[at] != ';')
             at += system.IsLeadByte(list[at]) && at + 1 < list.size() ? 2 : 1;
         const std::string_view entry = list.substr(start, at - start);
-        candidate = std::string(entry) + (EndsWithSeparator(entry, system) ? "" : "\\") + name;
+        if (!IsFullDrivePath(entry)) continue;
+        const std::string candidate = std::string(entry) + (EndsWithSeparator(entry, system) ? "" : "\\") + name;
+        if (system.IsExistingFile(candidate)) return candidate;
     }
-    return candidate;
 }
 
 std::string FileNamePart(const std::string& path, const TPathSystem& system)
@@ -109,15 +115,17 @@ std::string RemoveNativePrefix(std::string path)
 
 std::string SearchByName(const std::string& name, const std::string& lastPath, const TPathSystem& system)
 {
-    const std::string found = SearchDirList(name, FolderPart(lastPath, system) + ";" + system.WindowsSearchPath(), system);
-    return found.empty() ? "" : system.FullPathName(found);
+    return SearchDirList(name, FolderPart(lastPath, system) + ";" + system.WindowsSearchPath(), system);
 }
 
 std::string NormalizeModulePath(const std::string& path, const TPathSystem& system)
 {
+    const auto existing = [&system](const std::string& candidate) {
+        return IsFullDrivePath(candidate) && system.IsExistingFile(candidate);
+    };
     std::string current = RemoveNativePrefix(path);
-    if (system.IsExistingFile(current)) return current;
+    if (existing(current)) return current;
     current = ExpandEnvVars(current, true, system.EnvironmentList());
-    if (system.IsExistingFile(current)) return current;
+    if (existing(current)) return current;
     return SearchByName(current, current, system);
 }

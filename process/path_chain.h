@@ -8,6 +8,10 @@
 //   "C:\Windows\System32\x.dll"   -- still missing: searched by name in the
 //   folder part, then the Windows and system folders --> "" when not found.
 //
+// Only full paths on a drive letter are ever tested: a bare name is never
+// looked for in the current folder, where a planted file of that name would
+// stand for a system program.
+//
 // Everything here is portable: what the chain asks of the system goes
 // through TPathSystem, whose Win32 adapter is in process_routines.h and
 // whose fakes are the tests.
@@ -27,15 +31,17 @@ constexpr std::size_t MAX_EXPANDED_TAIL = 1024;
 class TPathSystem {
 public:
     virtual ~TPathSystem() = default;
-    // True when path names an existing file (not a folder) whose last-write
-    // time is a valid DOS date and time.
+    // True when path names an existing file (not a folder), whatever its
+    // time stamps.
     virtual bool IsExistingFile(const std::string& path) const = 0;
     // The program's environment, as name=value texts in block order.
     virtual std::vector<std::string> EnvironmentList() const = 0;
     // The Windows folder and the system folder, each followed by ";".
     virtual std::string WindowsSearchPath() const = 0;
-    // The full form of path; empty when the system gives none.
-    virtual std::string FullPathName(const std::string& path) const = 0;
+    // An ANSI path in the system's UTF-16, and a UTF-16 path as the program
+    // shows it (empty when it has no spelling in the code page).
+    virtual std::wstring WidePath(const std::string& path) const = 0;
+    virtual std::string ShownPath(const std::wstring& path) const = 0;
     // True when c opens a double-byte character of the ANSI code page.
     virtual bool IsLeadByte(char c) const = 0;
 };
@@ -51,8 +57,12 @@ std::vector<std::string> ParseEnvironmentBlock(std::string_view window);
 // search sees the replacements made before it.
 std::string ExpandEnvVars(std::string path, bool withRootForm, const std::vector<std::string>& environment);
 
-// name itself when it names an existing file, else the first entry of the
-// ";"-separated list for which entry\name does; empty when none does.
+// True when path is full and on a drive letter ("C:\..."), so that what it
+// names does not depend on the current folder.
+bool IsFullDrivePath(std::string_view path);
+
+// entry\name for the first entry of the ";"-separated list that is a full
+// drive path and for which it names an existing file; empty when none does.
 std::string SearchDirList(const std::string& name, std::string_view list, const TPathSystem& system);
 
 // The text after the last "\" or ":" of path, and the text up to and
@@ -63,13 +73,13 @@ std::string FolderPart(const std::string& path, const TPathSystem& system);
 // path without its first "\??\" (exact, case-sensitive match).
 std::string RemoveNativePrefix(std::string path);
 
-// The full form of the file called name found in the folder part of
-// lastPath, the Windows folder or the system folder; empty when none exists.
+// The file called name in the folder part of lastPath, the Windows folder or
+// the system folder; empty when none exists.
 std::string SearchByName(const std::string& name, const std::string& lastPath, const TPathSystem& system);
 
 // path without its native prefix, or else the first of its rewritings that
-// names an existing file: the environment and root forms expanded, then the
-// name search; empty when none names one. The prefix goes first whatever
+// is a full drive path naming an existing file: the environment and root
+// forms expanded, then the name search; empty when none names one. The prefix goes first whatever
 // the source: the existence test accepts native paths, and the program
 // hands on Win32 paths only.
 std::string NormalizeModulePath(const std::string& path, const TPathSystem& system);

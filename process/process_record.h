@@ -1,9 +1,9 @@
 // How one process's record is made from what the system tells of it, in
 // this order:
 //
-//   creation time -> name -> modules, the image path among them -> the
-//   pseudo-processes' names -> the image path from the process status
-//   services -> the search by name (path_chain.h)
+//   creation time -> name -> image path from the kernel -> modules -> the
+//   pseudo-processes' names -> where the kernel gave no image path at all,
+//   the search by name in the Windows folders (path_chain.h)
 //
 // The creation time comes first, right after the listing gave the id: read
 // later, an id that went to a new process meanwhile would give the
@@ -17,20 +17,18 @@
 
 #include "process/path_chain.h"
 #include "process/process_snapshot.h"
+#include "process/system_path.h"
 
 class TProcessSource {
 public:
     virtual ~TProcessSource() = default;
     // 100 ns units since 1601; 0 when it cannot be read.
     virtual std::uint64_t CreationTime(std::uint32_t pid) = 0;
-    // The modules of pid, paths through the path chain; imagePath becomes the
-    // path of the last module whose name is processName, ignoring case on a
-    // to z (none for an empty name), and is empty when none is.
-    virtual std::vector<TModuleInfo> Modules(std::uint32_t pid, const std::string& processName,
-                                             std::string& imagePath) = 0;
-    // The main module's path from the process status services; empty when
-    // the process cannot be opened.
-    virtual std::string MainModuleFileName(std::uint32_t pid) = 0;
+    // The image path that the kernel keeps for pid, checked (system_path.h).
+    virtual TSystemPath ImagePath(std::uint32_t pid) = 0;
+    // The modules of pid, each with the checked path of the file mapped at
+    // its base and that path's shown spelling.
+    virtual std::vector<TModuleInfo> Modules(std::uint32_t pid) = 0;
 };
 
 // The record of process pid, listed with the executable name exeName

@@ -1,10 +1,11 @@
 // The system side of the process routines: the Win32 adapter of the path
 // chain, the program's privileges, and the ending of a process.
 //
-// Ending a process for the scan run:
+// Ending a process for the scan run, which found the file whose identity is
+// detected in it:
 //
 //   const TProcessInfo info = snapshot.GetProcessInfo(i);
-//   CloseAndTerminateProcess(info.PID, info.CreateTime, timeout);
+//   const TEndOutcome outcome = EndProcessRunning(info.PID, info.CreateTime, detected, timeout);
 //
 // posts WM_CLOSE to the process's top-level windows, waits up to timeout
 // milliseconds (a negative timeout skips that phase) and then terminates it.
@@ -17,20 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "common/file_identity.h"
+#include "process/end_outcome.h"
 #include "process/path_chain.h"
 
 // The path chain's system: FindFirstFileA, the environment block, the
-// Windows folders, GetFullPathNameA, the ANSI code page.
+// Windows folders, the ANSI code page.
 class TWin32PathSystem final : public TPathSystem {
 public:
-    // True when FindFirstFileA finds path, the entry is no folder, and its
-    // last-write time in local time falls in the DOS dates' years, 1980 to
-    // 2107 (checked here: not every system's FileTimeToDosDateTime refuses
-    // the years after).
+    // True when FindFirstFileA finds path and the entry is no folder.
     bool IsExistingFile(const std::string& path) const override;
     std::vector<std::string> EnvironmentList() const override;
     std::string WindowsSearchPath() const override;
-    std::string FullPathName(const std::string& path) const override;
+    std::wstring WidePath(const std::string& path) const override;
+    std::string ShownPath(const std::wstring& path) const override;
     bool IsLeadByte(char c) const override;
 };
 
@@ -41,6 +42,17 @@ std::vector<std::string> GetEnvironmentList();
 std::string GetWindowsSearchPath();
 // NormalizeModulePath over the Win32 path system.
 std::string NormalizeModulePath(const std::string& path);
+
+// Ends process pid, created at createTime (as TProcessInfo::CreateTime),
+// when it runs the detected file: when one of the modules it has mapped,
+// its image among them, is that file by the name the memory manager gives
+// now (a file put at the old path of a renamed image is not the image).
+// Never a critical process (the system would stop), nor a protected one.
+// Otherwise as CloseAndTerminateProcess: WM_CLOSE, a wait of timeout
+// milliseconds (none when negative), then TerminateProcess. Nothing is done
+// unless the outcome is Ended; the program's own process gives Failed.
+TEndOutcome EndProcessRunning(std::uint32_t pid, std::uint64_t createTime, const TFileIdentity& detected,
+                              std::int32_t timeout);
 
 // Enables the named privilege in the program's own token; true when the
 // system reports no error (false for a privilege the user does not hold).

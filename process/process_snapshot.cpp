@@ -1,18 +1,15 @@
 #include "process/process_snapshot.h"
 
 #include <windows.h>
-#include <psapi.h>
 #include <tlhelp32.h>
 
-#include <algorithm>
-#include <cstring>
 
 #include "common/code_page.h"
 #include "common/handle.h"
 #include "common/module_export.h"
-#include "common/text.h"
 #include "process/process_record.h"
 #include "process/process_routines.h"
+#include "process/system_path.h"
 
 namespace {
 
@@ -44,12 +41,22 @@ TFileHandle TakeSnapshot(DWORD flags, DWORD pid)
     return snapshot;
 }
 
-// What the system tells of a process: the process status services, the
-// native query and Toolhelp's module lists.
+// pid opened for GetMappedFileNameW: with PROCESS_QUERY_INFORMATION, which
+// Windows before 8 and Wine require, else with the limited right that
+// later Windows accept.
+TKernelHandle OpenForMappedNames(DWORD pid)
+{
+    TKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process) process.Reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process;
+}
+
+// What the system tells of a process: the kernel's image path, the native
+// query, Toolhelp's module list and the memory manager's mapped names.
 class TWin32ProcessSource final : public TProcessSource {
 public:
-    explicit TWin32ProcessSource(const TWin32PathSystem& paths)
-        : paths_(paths), query_(NtdllExport<TNtQueryInformationProcess>("NtQueryInformationProcess"))
+    explicit TWin32ProcessSource(std::vector<TDriveDevice> drives)
+        : drives_(std::move(drives)), query_(NtdllExport<TNtQueryInformationProcess>("NtQueryInformationProcess"))
     {
     }
 
@@ -62,42 +69,42 @@ public:
         return static_cast<std::uint64_t>(times.CreateTime.QuadPart);
     }
 
-    // A 64-bit build lists the 32-bit modules of a 32-bit process too.
-    std::vector<TModuleInfo> Modules(std::uint32_t pid, const std::string& processName, std::string& imagePath) override
+    TSystemPath ImagePath(std::uint32_t pid) override
+    {
+        const TKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        return process ? ProcessImagePath(process.Get(), drives_) : TSystemPath();
+    }
+
+    // The list gives each module's base, size and name; the path is that of
+    // the file mapped at the base, whatever the list says. A 64-bit build
+    // lists the 32-bit modules of a 32-bit process too.
+    std::vector<TModuleInfo> Modules(std::uint32_t pid) override
     {
         std::vector<TModuleInfo> modules;
-        imagePath.clear();
         const TFileHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
+        const TKernelHandle process = OpenForMappedNames(pid);
         if (!snapshot) return modules;
-        // The wide entries give the paths whole: one the code page cannot
-        // spell exactly is taken in its short form (see SpellablePath).
         MODULEENTRY32W entry;
         entry.dwSize = sizeof(entry);
         for (BOOL more = Module32FirstW(snapshot.Get(), &entry); more; more = Module32NextW(snapshot.Get(), &entry)) {
             TModuleInfo module;
             module.ModuleName = ExactAnsiSpelling(FieldText(entry.szModule)).value_or("");
-            module.ModulePath = NormalizeModulePath(SpellablePath(FieldText(entry.szExePath)), paths_);
             module.BaseAddress = reinterpret_cast<std::uintptr_t>(entry.modBaseAddr);
             module.ImageSize = entry.modBaseSize;
-            if (!processName.empty() && UpperCaseAscii(module.ModuleName) == UpperCaseAscii(processName))
-                imagePath = module.ModulePath;
+            const TSystemPath mapped = process ? MappedFilePath(process.Get(), module.BaseAddress, drives_) : TSystemPath();
+            module.ExactPath = mapped.Exact;
+            module.Refusal = mapped.Refusal;
+            module.RefusedPath = mapped.Refused;
+            // One the code page cannot spell exactly is shown in its short
+            // form (see SpellablePath).
+            module.ModulePath = mapped.Exact.empty() ? "" : SpellablePath(mapped.Exact);
             modules.push_back(std::move(module));
         }
         return modules;
     }
 
-    // Without its native prefix.
-    std::string MainModuleFileName(std::uint32_t pid) override
-    {
-        const TKernelHandle process(OpenProcess(kQueryAccess, FALSE, pid));
-        if (!process) return "";
-        wchar_t buffer[MAX_PATH];
-        const DWORD length = GetModuleFileNameExW(process.Get(), nullptr, buffer, MAX_PATH);
-        return RemoveNativePrefix(SpellablePath(std::wstring(buffer, std::min<DWORD>(length, MAX_PATH))));
-    }
-
 private:
-    const TWin32PathSystem& paths_;
+    const std::vector<TDriveDevice> drives_;
     const TNtQueryInformationProcess query_;
 };
 
@@ -116,7 +123,7 @@ void TProcessSnapshot::Refresh()
     const TWin32PathSystem paths;
     const TFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return;
-    TWin32ProcessSource source(paths);
+    TWin32ProcessSource source(DriveDevices());
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {

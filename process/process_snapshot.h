@@ -7,13 +7,16 @@
 //   snapshot.Refresh();
 //   for (int i = 1; i < snapshot.ProcessCount(); ++i) {
 //       const TProcessInfo info = snapshot.GetProcessInfo(i);   // a copy
-//       ... info.PID, info.ImagePath, info.Modules[k].ModulePath ...
-//       CloseAndTerminateProcess(info.PID, info.CreateTime, timeout);
+//       ... info.PID, info.ExactImagePath, info.Modules[k].ExactPath ...
+//       EndProcessRunning(info.PID, info.CreateTime, detected, timeout);
 //   }
 //
-// The paths go through the path chain of path_chain.h: an ImagePath or a
-// ModulePath is empty when no existing file was found. Index 0 is the first
-// process the system lists (the idle process, id 0, on Windows).
+// The paths come from the kernel, never from the process's own memory,
+// which it can rewrite: the image path is the one the kernel keeps for the
+// process, a module's path the name of the file mapped at its base. A path
+// that is remote or a device is refused (see system_path.h), and the scanner
+// never opens it. Index 0 is the first process the system lists (the idle
+// process, id 0, on Windows).
 //
 // Left out on purpose, as nothing in the program reads them: the user,
 // priority, counters, threads, privileges and groups of each process, and
@@ -25,6 +28,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "process/system_path.h"
 
 enum TDetectionType { dtProcesses, dtServices, dtDrivers, dtHandles, dtWindows };
 
@@ -45,18 +50,26 @@ private:
 // One module loaded in a process.
 struct TModuleInfo {
     std::string ModuleName;     // the file name as the system reports it
-    std::string ModulePath;     // the full path after NormalizeModulePath; empty when none exists
+    std::string ModulePath;     // ExactPath as shown (SpellablePath); empty when it has no spelling
     std::uint32_t ImageSize = 0;
     std::uint64_t BaseAddress = 0;
+    // The members below have initializers, so that the four above alone may
+    // still be given in braces.
+    std::wstring ExactPath = {};  // the mapped file, drive-letter form, no prefix; empty when refused
+    TPathRefusal Refusal = TPathRefusal::NoPath;
+    std::wstring RefusedPath = {};  // the system's text of a refused path, to be shown only
 };
 
 // One process at the moment of the refresh.
 struct TProcessInfo {
     std::uint32_t PID = 0;
     std::string Name;           // "[System Idle Process]" or "System" for the pseudo-processes
-    std::string ImagePath;      // empty when no existing file was found
+    std::string ImagePath;      // ExactImagePath as shown (SpellablePath); empty when it has no spelling
     std::uint64_t CreateTime = 0;  // 100 ns units since 1601; 0 when the process could not be queried
     std::vector<TModuleInfo> Modules;  // in the order the system lists them
+    std::wstring ExactImagePath = {};  // drive-letter form, no prefix; empty when refused
+    TPathRefusal ImageRefusal = TPathRefusal::NoPath;
+    std::wstring RefusedImagePath = {};  // the system's text of a refused path, to be shown only
 };
 
 class TProcessSnapshot {

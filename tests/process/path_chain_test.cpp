@@ -11,8 +11,9 @@ namespace {
 
 using TTexts = std::vector<std::string>;
 
-// A system with a fixed set of existing files, a Windows folder C:\WINDOWS,
-// a current folder C:\CWD and 0x81 and 0x95 as lead bytes. It logs every
+// A system with a fixed set of existing files, a Windows folder C:\WINDOWS
+// and 0x81 and 0x95 as lead bytes. A relative name in the set stands for a
+// file in the current folder. It logs every
 // existence test, so the order of the chain's steps shows.
 class TFakeSystem final : public TPathSystem {
 public:
@@ -26,10 +27,8 @@ public:
     }
     TTexts EnvironmentList() const override { return environment_; }
     std::string WindowsSearchPath() const override { return "C:\\WINDOWS;C:\\WINDOWS\\system32;"; }
-    std::string FullPathName(const std::string& path) const override
-    {
-        return path.find(':') == std::string::npos ? "C:\\CWD\\" + path : path;
-    }
+    std::wstring WidePath(const std::string& path) const override { return std::wstring(path.begin(), path.end()); }
+    std::string ShownPath(const std::wstring& path) const override { return std::string(path.begin(), path.end()); }
     bool IsLeadByte(char c) const override { return c == '\x81' || c == '\x95'; }
 
     mutable TTexts tested;
@@ -104,26 +103,27 @@ TEST(ExpandEnvVars, ReplacesPercentAndRootFormsInBlockOrder)
         EXPECT_EQ(ExpandEnvVars(c.path, c.withRootForm, c.environment), c.expected) << c.what;
 }
 
-TEST(SearchDirList, NameFirstThenEachFolderInOrder)
+TEST(SearchDirList, EachFullFolderInOrderNeverTheCurrentOne)
 {
     const TFakeSystem system({"a.exe", "C:\\Two\\b.exe", "D:c.exe", "C:\\Dir\\d.exe", "C:\\X\x95\\\\e.exe",
-                              "X\x81;Y\\f.exe", "C:\\One\\g.exe", "C:\\Two\\g.exe"});
+                              "C:\\X\x81;Y\\f.exe", "C:\\One\\g.exe", "C:\\Two\\g.exe", "Rel\\h.exe"});
     struct TCase {
         const char* what;
         std::string name;
         std::string list;
         std::string expected;
     } cases[] = {
-        {"the name itself", "a.exe", "C:\\One", "a.exe"},
+        {"not the name itself, in the current folder", "a.exe", "C:\\One", ""},
         {"second folder", "b.exe", "C:\\One;C:\\Two", "C:\\Two\\b.exe"},
-        {"a folder ending with a colon", "c.exe", "D:", "D:c.exe"},
+        {"not a drive's current folder", "c.exe", "D:", ""},
+        {"not a relative folder", "h.exe", "Rel;C:\\One", ""},
         {"a folder ending with a backslash", "d.exe", "C:\\Dir\\", "C:\\Dir\\d.exe"},
         {"empty entries are skipped", "d.exe", ";;C:\\Nowhere;;;C:\\Dir;", "C:\\Dir\\d.exe"},
         {"the first folder that has it wins", "g.exe", "C:\\One;C:\\Two", "C:\\One\\g.exe"},
         {"nowhere", "z.exe", "C:\\One;C:\\Two;", ""},
         {"an empty list", "z.exe", "", ""},
         {"a trail byte equal to backslash ends no folder", "e.exe", "C:\\X\x95\\", "C:\\X\x95\\\\e.exe"},
-        {"a trail byte equal to the separator splits nothing", "f.exe", "X\x81;Y", "X\x81;Y\\f.exe"},
+        {"a trail byte equal to the separator splits nothing", "f.exe", "C:\\X\x81;Y", "C:\\X\x81;Y\\f.exe"},
     };
     for (const TCase& c : cases) EXPECT_EQ(SearchDirList(c.name, c.list, system), c.expected) << c.what;
 }
@@ -164,7 +164,8 @@ TEST(SearchByName, AnExecutableGoneFromItsFolderIsLookedForInTheWindowsFolders)
     } cases[] = {
         {"found in the system folder", "gone.exe", "C:\\Temp\\gone.exe", "C:\\WINDOWS\\system32\\gone.exe"},
         {"the last path's folder", "here.exe", "C:\\Apps\\old.exe", "C:\\Apps\\here.exe"},
-        {"the current folder first, in full form", "local.exe", "C:\\Apps\\x.exe", "C:\\CWD\\local.exe"},
+        {"never the current folder", "local.exe", "C:\\Apps\\x.exe", ""},
+        {"nor a relative last path's folder", "local.exe", "local.exe", ""},
         {"missing everywhere", "missing.exe", "C:\\Temp\\missing.exe", ""},
         {"a pseudo-process", "[System Idle Process]", "", ""},
     };
@@ -185,14 +186,15 @@ TEST(NormalizeModulePath, EachStepRunsOnlyWhileThePathNamesNoFile)
         {"the native prefix goes first", "\\??\\C:\\WINDOWS\\system32\\ntdll.dll",
          "C:\\WINDOWS\\system32\\ntdll.dll", {"C:\\WINDOWS\\system32\\ntdll.dll"}},
         {"even where the native form names a file", "\\??\\C:\\odd.dll", "",
-         {"C:\\odd.dll", "C:\\odd.dll", "C:\\odd.dll", "C:\\C:\\odd.dll", "C:\\WINDOWS\\C:\\odd.dll",
+         {"C:\\odd.dll", "C:\\odd.dll", "C:\\C:\\odd.dll", "C:\\WINDOWS\\C:\\odd.dll",
           "C:\\WINDOWS\\system32\\C:\\odd.dll"}},
-        {"root form", "\\SystemRoot\\system32\\drivers\\x.sys", "C:\\WINDOWS\\system32\\drivers\\x.sys",
-         {"\\SystemRoot\\system32\\drivers\\x.sys", "C:\\WINDOWS\\system32\\drivers\\x.sys"}},
-        {"environment form", "%windir%\\a.dll", "C:\\WINDOWS\\a.dll", {"%windir%\\a.dll", "C:\\WINDOWS\\a.dll"}},
-        {"an existing relative name is kept", "bare.dll", "bare.dll", {"bare.dll"}},
+        {"root form, tested once full", "\\SystemRoot\\system32\\drivers\\x.sys",
+         "C:\\WINDOWS\\system32\\drivers\\x.sys", {"C:\\WINDOWS\\system32\\drivers\\x.sys"}},
+        {"environment form, tested once full", "%windir%\\a.dll", "C:\\WINDOWS\\a.dll", {"C:\\WINDOWS\\a.dll"}},
+        {"a bare name is never taken from the current folder", "bare.dll", "",
+         {"C:\\WINDOWS\\bare.dll", "C:\\WINDOWS\\system32\\bare.dll"}},
         {"a deleted module gives an empty path", "C:\\Temp\\gone.dll", "",
-         {"C:\\Temp\\gone.dll", "C:\\Temp\\gone.dll", "C:\\Temp\\gone.dll", "C:\\Temp\\C:\\Temp\\gone.dll",
+         {"C:\\Temp\\gone.dll", "C:\\Temp\\gone.dll", "C:\\Temp\\C:\\Temp\\gone.dll",
           "C:\\WINDOWS\\C:\\Temp\\gone.dll", "C:\\WINDOWS\\system32\\C:\\Temp\\gone.dll"}},
     };
     for (const TCase& c : cases) {
@@ -200,6 +202,13 @@ TEST(NormalizeModulePath, EachStepRunsOnlyWhileThePathNamesNoFile)
         EXPECT_EQ(NormalizeModulePath(c.path, system), c.expected) << c.what;
         EXPECT_EQ(system.tested, c.tested) << c.what;
     }
+}
+
+TEST(IsFullDrivePath, OnlyADriveLetterColonAndBackslash)
+{
+    for (const char* full : {"C:\\", "c:\\x.dll", "Z:\\a\\b"}) EXPECT_TRUE(IsFullDrivePath(full)) << full;
+    for (const char* other : {"", "C:", "C:x.dll", "\\x.dll", "x.dll", "\\\\host\\s\\x.dll", "1:\\x", "\\??\\C:\\x"})
+        EXPECT_FALSE(IsFullDrivePath(other)) << other;
 }
 
 TEST(NormalizeModulePath, ABareNameMissingHereIsFoundInTheWindowsFolder)

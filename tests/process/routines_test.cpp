@@ -31,7 +31,7 @@ void SetFileYear(const std::string& path, WORD year)
     ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
 }
 
-TEST(Win32PathSystem, AnExistingFileIsNoFolderAndHasADosDate)
+TEST(Win32PathSystem, AnExistingFileIsNoFolderWhateverItsDate)
 {
     const TTempDir dir;
     const TWin32PathSystem system;
@@ -39,8 +39,9 @@ TEST(Win32PathSystem, AnExistingFileIsNoFolderAndHasADosDate)
         const char* name;
         WORD year;  // 0: left as written
         bool expected;
-    } cases[] = {{"now.exe", 0, true}, {"y1980.exe", 1980, true}, {"y2107.exe", 2107, true},
-                 {"y1979.exe", 1979, false}, {"y2108.exe", 2108, false}};
+    } cases[] = {{"now.exe", 0, true},         {"y1980.exe", 1980, true}, {"y2107.exe", 2107, true},
+                 {"y1975.exe", 1975, true},    {"y1979.exe", 1979, true}, {"y2108.exe", 2108, true},
+                 {"y1601.exe", 1601, true}};
     for (const auto& c : cases) {
         const std::string path = dir.Write(c.name, "MZ");
         if (c.year) SetFileYear(path, c.year);

@@ -29,11 +29,41 @@ std::vector<TProcessInfo> RecordsOf(const TProcessSnapshot& snapshot, DWORD pid)
     return found;
 }
 
+// A wide path in upper case, for comparing paths.
+std::wstring WideKey(std::wstring path)
+{
+    for (wchar_t& c : path)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return path;
+}
+
+// True when info lists a module at path, both in its shown and its exact
+// spelling, from the kernel and not refused.
 bool HasModule(const TProcessInfo& info, const std::string& path)
 {
     for (const TModuleInfo& module : info.Modules)
-        if (PathKey(module.ModulePath) == PathKey(path)) return true;
+        if (PathKey(module.ModulePath) == PathKey(path))
+            return WideKey(module.ExactPath) == WideKey(WidePath(path)) && module.Refusal == TPathRefusal::None;
     return false;
+}
+
+// The record of the only process of snapshot whose id is pid.
+TProcessInfo RecordOf(DWORD pid)
+{
+    TProcessSnapshot snapshot;
+    snapshot.Refresh();
+    for (int i = 0; i < snapshot.ProcessCount(); ++i)
+        if (snapshot.GetProcessInfo(i).PID == pid) return snapshot.GetProcessInfo(i);
+    ADD_FAILURE() << "no process " << pid;
+    return {};
+}
+
+void ExpectImage(const TProcessInfo& info, const std::string& path)
+{
+    EXPECT_EQ(PathKey(info.ImagePath), PathKey(path));
+    EXPECT_TRUE(WideKey(info.ExactImagePath) == WideKey(WidePath(path))) << path;
+    EXPECT_EQ(info.ImageRefusal, TPathRefusal::None) << path;
+    EXPECT_TRUE(info.RefusedImagePath.empty()) << path;
 }
 
 void ExpectEmpty(const TProcessInfo& info)
@@ -41,6 +71,8 @@ void ExpectEmpty(const TProcessInfo& info)
     EXPECT_EQ(info.PID, 0u);
     EXPECT_EQ(info.Name, "");
     EXPECT_EQ(info.ImagePath, "");
+    EXPECT_TRUE(info.ExactImagePath.empty());
+    EXPECT_EQ(info.ImageRefusal, TPathRefusal::NoPath);
     EXPECT_EQ(info.CreateTime, 0u);
     EXPECT_TRUE(info.Modules.empty());
 }
@@ -59,7 +91,7 @@ TEST(ProcessSnapshot, ListsItsOwnProcessWithExecutableAndModules)
     snapshot.Refresh();
     const std::vector<TProcessInfo> own = RecordsOf(snapshot, GetCurrentProcessId());
     ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(PathKey(own[0].ImagePath), PathKey(OwnExecutable()));
+    ExpectImage(own[0], OwnExecutable());
     EXPECT_EQ(PathKey(own[0].Name), PathKey(OwnExecutable().substr(OwnExecutable().rfind('\\') + 1)));
     EXPECT_TRUE(HasModule(own[0], OwnExecutable()));
     char kernel32[MAX_PATH];
@@ -175,6 +207,43 @@ TEST(ProcessSnapshot, AnExecutableTheCodePageCannotSpellIsListedByAPathThatOpens
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].ImagePath.find('?'), std::string::npos) << found[0].ImagePath;
     EXPECT_EQ(FileIndexOf(WidePath(found[0].ImagePath)), FileIndexOf(unspellable)) << found[0].ImagePath;
+    sample.End();
+}
+
+// The memory scan once skipped an image path of 10 characters or fewer.
+TEST(ProcessSnapshot, AProcessStartedFromAShortPathHasItsPath)
+{
+    const std::string folder = "C:\\q", program = folder + "\\b.exe";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CopyFileA(SampleFolder().append("purvane_hidden_sample.exe").c_str(), program.c_str(), FALSE));
+    {
+        TSampleProcess sample(program);
+        ASSERT_TRUE(sample.Started());
+        ExpectImage(RecordOf(sample.Pid()), program);
+        sample.End();
+    }
+    EXPECT_TRUE(DeleteFileA(program.c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
+}
+
+// The path test went through a DOS date, which has no year before 1980.
+TEST(ProcessSnapshot, AProcessWhoseFileIsStampedBefore1980HasItsPath)
+{
+    const TTempDir dir;
+    const std::string program = dir.Path("old.exe");
+    ASSERT_TRUE(CopyFileA(SampleFolder().append("purvane_hidden_sample.exe").c_str(), program.c_str(), FALSE));
+    const SYSTEMTIME date{1975, 6, 0, 15, 12, 0, 0, 0};
+    FILETIME time;
+    ASSERT_TRUE(SystemTimeToFileTime(&date, &time));
+    {
+        const TFileHandle file(CreateFileA(program.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file && SetFileTime(file.Get(), &time, &time, &time));
+    }
+    TSampleProcess sample(program);
+    ASSERT_TRUE(sample.Started());
+    const TProcessInfo info = RecordOf(sample.Pid());
+    ExpectImage(info, program);
+    EXPECT_TRUE(HasModule(info, program));
     sample.End();
 }
 
